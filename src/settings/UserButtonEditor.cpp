@@ -77,7 +77,9 @@ void UserButtonEditor::ensureBuilt()
         auto *caption = new QLineEdit(this);
         caption->setObjectName(QStringLiteral("Text%1").arg(k));
         caption->setMaxLength(UserButtons::kCaptionMaxLength);
+        // The hint shows while the field is empty and, as a tip, when the mouse rests on it.
         caption->setPlaceholderText(QString::fromLatin1(kCaptionHint));
+        caption->setToolTip(QString::fromLatin1(kCaptionHint));
         caption->setMinimumWidth(170);
         caption->setValidator(new OneLineValidator(caption));
         grid->addWidget(caption, k, 1);
@@ -88,6 +90,7 @@ void UserButtonEditor::ensureBuilt()
         auto *command = new QLineEdit(this);
         command->setObjectName(QStringLiteral("Text%1a").arg(k));
         command->setPlaceholderText(QString::fromLatin1(kCommandHint));
+        command->setToolTip(QString::fromLatin1(kCommandHint));
         command->setMinimumWidth(220);
         command->setValidator(new OneLineValidator(command));
         grid->addWidget(command, k, 2);

@@ -137,6 +137,9 @@ void TestUserButtons::editorShowsFieldsAndLimitsCaptions()
         QVERIFY(caption && command);
         QCOMPARE(caption->placeholderText(), QString("Button text 13 Chrs Max"));
         QCOMPARE(command->placeholderText(), QString("Text command "));
+        // The hints stay at hand once a field has text, as a tip.
+        QCOMPARE(caption->toolTip(), caption->placeholderText());
+        QCOMPARE(command->toolTip(), command->placeholderText());
         QCOMPARE(caption->text(), UserButtons::defaultCaption(k));
         QCOMPARE(command->text(), UserButtons::defaultCommand(k));
     }
