@@ -75,9 +75,12 @@ void NodeFavorites::ensureBuilt()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
 
+    // The frame holds every control of the window: the rows and the three buttons below them.
     auto *frame = new QGroupBox(QString::fromLatin1(kFrameTitle), this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    auto *grid = new QGridLayout(frame);
+    auto *inFrame = new QVBoxLayout(frame);
+    auto *grid = new QGridLayout;
+    inFrame->addLayout(grid);
     grid->setVerticalSpacing(4);
     for (int k = 1; k <= kRows; ++k) {
         auto *edit = new QLineEdit(frame);
@@ -107,14 +110,14 @@ void NodeFavorites::ensureBuilt()
     }
     outer->addWidget(frame);
 
-    const auto makeButton = [this](const char *name, const char *caption) {
-        auto *button = new QPushButton(QString::fromLatin1(caption), this);
+    const auto makeButton = [frame](const char *name, const char *caption) {
+        auto *button = new QPushButton(QString::fromLatin1(caption), frame);
         button->setObjectName(QString::fromLatin1(name));
         return button;
     };
     auto *all = makeButton("DisconnectAll", kDisconnectAllCaption);
     connect(all, &QPushButton::clicked, this, &NodeFavorites::disconnectAll);
-    outer->addWidget(all);
+    inFrame->addWidget(all);
     auto *row = new QHBoxLayout;
     auto *hideButton = makeButton("EndAndSave", kHideCaption);
     connect(hideButton, &QPushButton::clicked, this, &QWidget::hide);
@@ -122,7 +125,7 @@ void NodeFavorites::ensureBuilt()
     connect(save, &QPushButton::clicked, this, [this] { SaveData(); });
     row->addWidget(hideButton);
     row->addWidget(save);
-    outer->addLayout(row);
+    inFrame->addLayout(row);
 
     statusLine_ = new QLabel(this);
     statusLine_->setObjectName(QStringLiteral("StatusLine"));

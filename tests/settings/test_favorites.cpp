@@ -75,6 +75,8 @@ void TestFavorites::layoutTitleAndDefaults()
     QCOMPARE(f.button("DisconnectAll")->text(), QString("Disconnect All"));
     QCOMPARE(f.button("EndAndSave")->text(), QString("Hide"));
     QCOMPARE(f.button("SaveIt")->text(), QString("Save your Data"));
+    for (const char *name : {"Command10", "DisconnectAll", "EndAndSave", "SaveIt"}) // all inside the frame
+        QVERIFY2(f.window->findChild<QGroupBox *>()->isAncestorOf(f.button(name)), name);
     QCOMPARE(f.status(), QString());
     QVERIFY(!QFile::exists(f.store.pathOf("NodeFavorites.ini")));
     QCOMPARE(NodeFavorites::writeKeys().last(), QString("TEXT10"));
