@@ -33,13 +33,26 @@ void Http::PostBegin(const QString &host, const QString &path)
     body_.clear();
 }
 
+namespace {
+
+// Printable ASCII goes out as written, spaces included, as the statistics server has always
+// received it. Only what would add, split or garble a field is encoded: "&", "=", "%", "+",
+// control characters and anything beyond ASCII.
+QByteArray formText(const QString &text)
+{
+    static const QByteArray asWritten = QByteArrayLiteral(" !\"#$'()*,/:;<>?@[\\]^`{|}");
+    return text.toUtf8().toPercentEncoding(asWritten);
+}
+
+} // namespace
+
 void Http::PostAddField(const QString &name, const QString &value)
 {
     if (!body_.isEmpty())
         body_ += '&';
-    body_ += name.toUtf8().toPercentEncoding();
+    body_ += formText(name);
     body_ += '=';
-    body_ += value.toUtf8().toPercentEncoding();
+    body_ += formText(value);
 }
 
 void Http::PostSend()

@@ -6,8 +6,9 @@
 //
 // Wire form: "POST" to the path on the host (which may carry ":port"), header
 // "Content-Type: application/x-www-form-urlencoded", user agent the product name, body
-// "name=value" pairs in the order added, joined by "&", names and values percent-encoded so
-// that no value can add or break a field. No proxy, no cookies kept or sent, no cache.
+// "name=value" pairs in the order added, joined by "&"; names and values as written, except
+// that "&", "=", "%", "+", control characters and non-ASCII are percent-encoded, so that no
+// value can add or break a field. No proxy, no cookies kept or sent, no cache.
 //
 // Thread: user-interface thread. Owns its network access manager and the running reply;
 // destroying the object aborts a request still running without emitting finished().
