@@ -480,7 +480,6 @@ SaveResult ProfileStore::writeBatch(const QString &fileName, const KeyValues &va
 
     // Counted as the caller has it: what a read gives back is measured the same way.
     const int limit = capacityFor(fileName) - 1;
-    KeyValues fitting;
     QStringList tooLong;
     for (const auto &kv : values) {
         if (!isWritableKey(kv.first))
@@ -489,20 +488,7 @@ SaveResult ProfileStore::writeBatch(const QString &fileName, const KeyValues &va
             tooLong << QStringLiteral("%1 (%2 characters, \"%3...\")")
                            .arg(kv.first.trimmed(), QString::number(kv.second.toUcs4().size()),
                                 leftCodePoints(kv.second, kShownValueStart));
-        else
-            fitting.append(kv);
     }
-    const auto tooLongResult = [&](bool restSaved) {
-        const bool several = tooLong.size() > 1;
-        return SaveResult{false, QStringLiteral("%1 %2 longer than the %3 characters a setting holds, so %4 not saved in "
-                                                "\"%5\" (the file keeps the earlier value). Shorten the text and save "
-                                                "again.%6")
-                                     .arg(tooLong.join(QStringLiteral(", ")), QLatin1String(several ? "are" : "is"),
-                                          QString::number(limit), QLatin1String(several ? "they were" : "it was"),
-                                          shown, QLatin1String(restSaved ? " Everything else was saved." : ""))};
-    };
-    if (fitting.isEmpty() && !tooLong.isEmpty())
-        return tooLongResult(false);
     if (!QDir().mkpath(directory_))
         return failure(QStringLiteral("the folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(directory_)));
 
@@ -532,10 +518,10 @@ SaveResult ProfileStore::writeBatch(const QString &fileName, const KeyValues &va
     const FileEncoding encoding = detectEncoding(content);
     QByteArray updated;
     if (encoding == FileEncoding::Mixed) {
-        updated = applyWrites(content, QString::fromLatin1(kSettingsSection), fitting);
+        updated = applyWrites(content, QString::fromLatin1(kSettingsSection), values);
     } else {
         const QByteArray updatedUtf8 =
-            applyWrites(toUtf8(content, encoding), QString::fromLatin1(kSettingsSection), fitting);
+            applyWrites(toUtf8(content, encoding), QString::fromLatin1(kSettingsSection), values);
         updated = fromUtf8(updatedUtf8, encoding).value_or(updatedUtf8);
     }
     QSaveFile file(path);
@@ -550,8 +536,17 @@ SaveResult ProfileStore::writeBatch(const QString &fileName, const KeyValues &va
     }
     if (!file.commit())
         return failure(writeErrorText(file, directory_));
-    if (!tooLong.isEmpty())
-        return tooLongResult(true);
+    // Written whole, as the file has always held such a value, but a read gives back only its
+    // beginning: the operator hears it now rather than finding the text cut after a restart.
+    if (!tooLong.isEmpty()) {
+        const bool several = tooLong.size() > 1;
+        return SaveResult{false, QStringLiteral("%1 %2 longer than the %3 characters a setting gives back: %4 saved in "
+                                                "\"%5\", but only %6 first %3 characters will be read back. Shorten "
+                                                "the text and save again to keep it whole.")
+                                     .arg(tooLong.join(QStringLiteral(", ")), QLatin1String(several ? "are" : "is"),
+                                          QString::number(limit), QLatin1String(several ? "they were" : "it was"),
+                                          shown, QLatin1String(several ? "their" : "its"))};
+    }
     return {};
 }
 

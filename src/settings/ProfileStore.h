@@ -13,7 +13,7 @@
 // Beyond that: writes are atomic (the previous file survives a failed write), lines the
 // store does not understand (other sections, comments, unknown keys, junk) are kept byte for
 // byte, and a failed write is reported to the caller, as is a value too long to read back
-// whole (which is not written). Files are UTF-8; a file in the Windows code page or in UTF-16
+// whole (which is written whole all the same). Files are UTF-8; a file in the Windows code page or in UTF-16
 // is read as such and keeps its encoding (FileEncoding.h). File names match without regard to
 // letter case, as on Windows, where the files may come from. Lines end in LF, CR LF or a lone
 // CR. A file over 1 MiB is no settings file: only its first whole lines are read, and a save
@@ -96,8 +96,8 @@ public:
     SaveResult WriteSetting(const QString &fileName, const QString &key, const QString &value);
     // All keys in one atomic write; the resulting file equals what the key-by-key writes in
     // the same order would give. A value longer than a read gives back (as given, in
-    // characters) is not written: the file keeps its earlier value, the rest is saved, and
-    // the result is a failure that names it.
+    // characters) is written whole, but the result is a failure that names it: a read gives
+    // back only its beginning.
     SaveResult writeBatch(const QString &fileName, const KeyValues &values);
 
     // What keeps this run from reading or saving its settings, worded for the operator: a

@@ -391,7 +391,7 @@ private slots:
             r.click(QStringLiteral("Option2"));
             r.click(QStringLiteral("Command23"));
             r.click(QStringLiteral("SaveIt"));
-            // Longer than a setting holds: said, not saved cut; the rest is saved.
+            // Longer than a setting gives back: saved, and said that a read gives back its beginning.
             auto *status = r.in<QLabel>(QStringLiteral("StatusLine"));
             QVERIFY2((status->text() + status->toolTip()).contains(QLatin1String("FILTERTEXT12 (300 characters")),
                      qPrintable(status->text()));
@@ -409,7 +409,7 @@ private slots:
         QVERIFY(again.started);
         QCOMPARE(again.in<QLineEdit>(QStringLiteral("FilterText1"))->text(), QStringLiteral("contest"));
         QCOMPARE(again.in<QLineEdit>(QStringLiteral("FilterText2"))->text(), QStringLiteral("split word"));
-        QVERIFY(again.in<QLineEdit>(QStringLiteral("FilterText12"))->text().isEmpty());
+        QCOMPARE(again.in<QLineEdit>(QStringLiteral("FilterText12"))->text().size(), 264);
         QCOMPARE(again.in<QLineEdit>(QStringLiteral("ExtraCall"))->text(), QStringLiteral("G0XYZ"));
         QVERIFY(!again.in<QCheckBox>(QStringLiteral("Check3"))->isChecked());
         QVERIFY(again.in<QCheckBox>(QStringLiteral("Check5"))->isChecked());

@@ -403,7 +403,7 @@ void TestProfileStore::storeRoundTripAndFileCreation()
     QCOMPARE(store.ReadSetting(kFile, "Text12", "d"), QString(""));
 
     // A value longer than a read gives back (264, or 255 in the sysop box file), counted as
-    // given, is not saved: the rest is, the file keeps the earlier value, and the result says
+    // given, is saved whole with the rest, reads back as its beginning, and the result says
     // which and why.
     const QString longValue(300, u'v');
     QVERIFY(store.WriteSetting(kFile, "Long", "short"));
@@ -411,12 +411,15 @@ void TestProfileStore::storeRoundTripAndFileCreation()
     QVERIFY(!cut.ok);
     QVERIFY2(cut.error.contains("Long (300 characters") && cut.error.contains("264") && cut.error.contains(kFile),
              qPrintable(cut.error));
-    QCOMPARE(store.ReadSetting(kFile, "long", {}), QString("short"));
+    QVERIFY(readFile(store.pathOf(kFile)).contains("Long=" + longValue.toLatin1() + "\n"));
+    QCOMPARE(store.ReadSetting(kFile, "long", {}), longValue.left(264));
+    QVERIFY(!store.takeLoadProblems().isEmpty()); // and a start-up names it again
     QCOMPARE(store.ReadSetting(kFile, "other", {}), QString("kept"));
     QVERIFY(store.WriteSetting(kFile, "Long", QString(264, u'v')).ok);
     QVERIFY(store.WriteSetting(kFile, "Long", QString(263, u'v') + " ").ok); // quoted, 264 as typed
     QVERIFY(!store.WriteSetting("kelmmessageforsysop.ini", "LEFT", QString(256, u'v')).ok);
-    QVERIFY(!QFile::exists(store.pathOf("kelmmessageforsysop.ini"))); // nothing to write: no file
+    QCOMPARE(store.ReadSetting("kelmmessageforsysop.ini", "LEFT", {}), QString(255, u'v'));
+    store.takeLoadProblems();
     QVERIFY(store.WriteSetting("kelmmessageforsysop.ini", "LEFT", QString(255, u'v')).ok);
 
     // A file brought from Windows may spell its name in other letters: it is the one meant,
