@@ -237,8 +237,8 @@ private slots:
         QVERIFY(rig.text("Text3").isEmpty());
 
         // Text that is no frequency above 0 MHz is refused: nothing sent or changed, the
-        // entry kept, the reason shown.
-        for (const char *typed : {"..", "0", "-3", "abc", "0,0"}) {
+        // entry kept, the reason shown. So is hertz typed for megahertz.
+        for (const char *typed : {"..", "0", "-3", "abc", "0,0", "14230000"}) {
             rig.setText("Text11", QLatin1String(typed));
             rig.press(cmd(69));
             QCOMPARE(rig.backend.sent().size(), 2);
