@@ -397,6 +397,16 @@ private slots:
         QCOMPARE(rig.backend.sent().size(), 4);
         QCOMPARE(rig.text("Label4"), QStringLiteral("14.230"));
         QCOMPARE(rig.status(), QStringLiteral("Not sent: user frequency 2 is empty"));
+        // Nor does one that starts with no frequency the node can read; a stray blank before
+        // the number is no part of it.
+        rig.setText("Text8", QStringLiteral("abc"));
+        rig.press(cmd(24));
+        QCOMPARE(rig.backend.sent().size(), 4);
+        QCOMPARE(rig.text("Label4"), QStringLiteral("14.230"));
+        QVERIFY2(rig.status().contains(QLatin1String("\"abc\"")), qPrintable(rig.status()));
+        rig.setText("Text8", QStringLiteral(" 7.1"));
+        rig.press(cmd(24));
+        QCOMPARE(rig.backend.sent().last(), QStringLiteral("FN7.1"));
     }
 
     void failedSendsAreReported()
