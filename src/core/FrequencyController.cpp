@@ -140,7 +140,8 @@ void FrequencyController::enter(QLineEdit *entry)
 
 bool FrequencyController::sendFrequency(const QString &typed)
 {
-    const QString text = remote::withDecimalPoint(typed);
+    // Blanks around it (a pasted line end) are no part of the frequency, nor of the display.
+    const QString text = remote::withDecimalPoint(typed).trimmed();
     // A text that is no frequency changes nothing and stays in the entry to be put right; the
     // reason quotes it as typed.
     if (!remote::isSendableFrequency(text)) {

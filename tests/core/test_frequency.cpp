@@ -281,6 +281,7 @@ private slots:
         QTest::keySequence(rig.find<QLineEdit>("Text3"), QKeySequence::Paste);
         QTest::keyClick(rig.find<QLineEdit>("Text3"), Qt::Key_Return);
         QCOMPARE(rig.backend.sent().last(), "FN7.1000" + kLineAt0907);
+        QCOMPARE(rig.text("Label4"), QStringLiteral("7.1")); // the blank is no part of it
         QTest::keyClicks(rig.find<QLineEdit>("Text11"), "7.100000");
         QTest::keyClick(rig.find<QLineEdit>("Text11"), Qt::Key_Return);
         QCOMPARE(rig.backend.sent().size(), 9);
