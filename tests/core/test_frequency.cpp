@@ -457,13 +457,19 @@ private slots:
         QVERIFY(!rig.find<QLabel>("StatusLine")->text().isEmpty());
     }
 
-    // The volume menus start a program the system has, or do nothing at all.
+    // The volume menus start a program the system has, or say that it has none.
     void windowsVolumeControlIsFound()
     {
 #ifdef Q_OS_WIN
         QVERIFY(!QStandardPaths::findExecutable(QString::fromLatin1(texts::kMixerProgram)).isEmpty());
 #else
-        QSKIP("the mixer is optional here");
+        QTemporaryDir dir;
+        FrequencyRig rig(dir.path());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()));
+        rig.trigger(QStringLiteral("Recording"));
+        qputenv("PATH", path);
+        QVERIFY2(rig.status().contains(QLatin1String(texts::kMixerProgram)), qPrintable(rig.status()));
 #endif
     }
 };
