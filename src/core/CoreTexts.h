@@ -41,5 +41,7 @@ inline constexpr char kMixerProgram[] = "pavucontrol";
 inline constexpr char kPlaybackTab[] = "--tab=3";
 inline constexpr char kRecordingTab[] = "--tab=4";
 #endif
+inline constexpr char kNoMixer[] = "No volume control to open: %1 is not installed";
+inline constexpr char kMixerFailed[] = "Could not start the volume control %1";
 
 } // namespace tavrin::texts

@@ -4,6 +4,7 @@
 #include "core/MainWindow.h"
 #include "core/Program.h"
 #include "protocol/FrequencyText.h"
+#include "protocol/NodeCommands.h"
 #include "settings/PresetSet.h"
 #include "station/StationState.h"
 
@@ -18,6 +19,7 @@ namespace {
 inline constexpr char kNoPresetChoice[] = "No preset set or band is selected";
 inline constexpr char kSendFailed[] = "Could not send \"%1\": %2";
 inline constexpr char kEmptyUserFrequency[] = "Not sent: user frequency %1 is empty";
+inline constexpr char kNoUserFrequency[] = "Not sent: user frequency %1 \"%2\" is no frequency in MHz";
 } // namespace
 
 FrequencyController::FrequencyController(MainWindow &window, Program &program)
@@ -138,7 +140,8 @@ void FrequencyController::enter(QLineEdit *entry)
 
 bool FrequencyController::sendFrequency(const QString &typed)
 {
-    const QString text = remote::withDecimalPoint(typed);
+    // Blanks around it (a pasted line end) are no part of the frequency, nor of the display.
+    const QString text = remote::withDecimalPoint(typed).trimmed();
     // A text that is no frequency changes nothing and stays in the entry to be put right; the
     // reason quotes it as typed.
     if (!remote::isSendableFrequency(text)) {
@@ -173,11 +176,19 @@ void FrequencyController::step(long long tenThousandths)
 void FrequencyController::selectUserFrequency(int j)
 {
     FrequencyPanels &f = window_.frequencyPanels();
-    const QString frequency = remote::withDecimalPoint(f.userFrequencies.at(j - 1)->text());
+    const QString typed = f.userFrequencies.at(j - 1)->text();
+    // A blank around the number is no part of it: after "FN" the node reads digits at once.
+    const QString frequency = remote::withDecimalPoint(typed).trimmed();
     // An empty field is no frequency: "FN" alone would only confuse the node, and the display
     // would lose the frequency it shows.
-    if (frequency.trimmed().isEmpty()) {
+    if (frequency.isEmpty()) {
         report(QString::fromLatin1(kEmptyUserFrequency).arg(j));
+        return;
+    }
+    // Nor is a text the node reads no frequency from ("abc"); one with a mode after the number
+    // ("7.1 usb") goes out as it stands.
+    if (!remote::nodeFrequencyCommand(remote::frequencyCommand(frequency))) {
+        report(QString::fromLatin1(kNoUserFrequency).arg(j).arg(typed));
         return;
     }
     window_.station().setFrequency(frequency);

@@ -6,11 +6,12 @@
 //
 // A failed send is reported in the main window's status line; the fields changed before
 // the send keep their new values. Enter and the steps send no frequency command that is not
-// a frequency above 0 MHz, and a user frequency button none for an empty field: they change
-// nothing and say why in the status line. A typed decimal comma ("14,230") counts as the
-// point; the command carries a point. Return in an entry field is its keypad's Enter. Such a
-// refusal or failure is cleared by the next line the client takes, unless something else
-// has written the status line since.
+// a frequency above 0 MHz and at most 99999 MHz, and a user frequency button none for a
+// field that holds no frequency the node can read: they change nothing and say why in the
+// status line. A typed decimal comma
+// ("14,230") counts as the point; the command carries a point. Return in an entry field is
+// its keypad's Enter. Such a refusal or failure is cleared by the next line the client takes,
+// unless something else has written the status line since.
 // Thread: user-interface thread. Owned by the main window; owns nothing but its connections.
 
 #include <QObject>

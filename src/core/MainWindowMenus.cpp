@@ -206,10 +206,14 @@ void MainWindow::showWindow(const QString &name)
 
 void MainWindow::startMixer(const QString &tabArgument)
 {
+    // A menu entry that does nothing would leave the operator guessing: say why.
     const QString mixer = QStandardPaths::findExecutable(QString::fromLatin1(texts::kMixerProgram));
-    if (mixer.isEmpty())
+    if (mixer.isEmpty()) {
+        showStatus(QString::fromLatin1(texts::kNoMixer).arg(QString::fromLatin1(texts::kMixerProgram)));
         return;
-    QProcess::startDetached(mixer, {tabArgument});
+    }
+    if (!QProcess::startDetached(mixer, {tabArgument}))
+        showStatus(QString::fromLatin1(texts::kMixerFailed).arg(mixer));
 }
 
 // --- commands to the client -----------------------------------------------------------

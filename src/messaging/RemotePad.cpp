@@ -159,7 +159,7 @@ void RemotePad::clearEntry()
 void RemotePad::Command35_Click()
 {
     ensureBuilt();
-    const QString typed = remote::withDecimalPoint(c_.entry->text());
+    const QString typed = remote::withDecimalPoint(c_.entry->text()).trimmed();
     if (!typed.isEmpty()) {
         // No frequency: nothing changes, and the entry stays to be put right.
         if (!remote::isSendableFrequency(typed)) {

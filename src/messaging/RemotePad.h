@@ -10,8 +10,8 @@
 //
 // A failed send of Enter or of the chat line keeps what was typed and says so in the pad's
 // StatusLine; the steps and the transmit button carry on past a failure, reporting it there.
-// Enter and the steps send no frequency command that is not a frequency above 0 MHz: they
-// change nothing and say why there.
+// Enter and the steps send no frequency command that is not a frequency above 0 MHz and at
+// most 99999 MHz: they change nothing and say why there.
 //
 // The program has the controls built on first use: when the pad first shows or a control of
 // it is looked up (ensureBuilt()). Until then what they would show waits in members (the

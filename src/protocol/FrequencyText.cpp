@@ -16,6 +16,7 @@ constexpr char kCommandTime[] = "hh:mm:ss";
 // Four decimals of MHz.
 constexpr qint64 kStepHz = 100;
 constexpr char kNotAFrequency[] = "Not sent: \"%1\" is not a frequency above 0 MHz";
+constexpr char kAboveHighest[] = "Not sent: \"%1\" is above %2 MHz; the frequency goes in MHz, as 14.2300";
 constexpr char kNothingToStepFrom[] = "Not sent: \"%1\" is no frequency to step from";
 
 // A signed decimal held as its digits: value = magnitude * 10^-scale.
@@ -236,18 +237,37 @@ std::optional<QString> addStep(const QString &text, long long deltaTenThousandth
     return formatRounded(roundToDecimals(add(*d, delta)));
 }
 
+namespace {
+
+// A value already rounded to four decimals above kHighestFrequencyMHz.
+bool aboveHighest(Decimal rounded)
+{
+    std::string highest = std::to_string(kHighestFrequencyMHz) + std::string(kDecimals, '0');
+    const std::size_t length = std::max(rounded.magnitude.size(), highest.size());
+    padLeft(rounded.magnitude, length);
+    padLeft(highest, length);
+    return compareMagnitudes(rounded.magnitude, highest) > 0;
+}
+
+} // namespace
+
 bool isSendableFrequency(const QString &text)
 {
     const std::optional<Decimal> d = parse(text);
     if (!d || d->negative)
         return false;
     const Decimal rounded = roundToDecimals(*d);
-    return rounded.magnitude.find_first_not_of('0') != std::string::npos;
+    return rounded.magnitude.find_first_not_of('0') != std::string::npos && !aboveHighest(rounded);
 }
 
 QString frequencyRefusal(const QString &text)
 {
-    return isSendableFrequency(text) ? QString() : QString::fromLatin1(kNotAFrequency).arg(text);
+    if (isSendableFrequency(text))
+        return {};
+    const std::optional<Decimal> d = parse(text);
+    if (d && !d->negative && aboveHighest(roundToDecimals(*d)))
+        return QString::fromLatin1(kAboveHighest).arg(text).arg(kHighestFrequencyMHz);
+    return QString::fromLatin1(kNotAFrequency).arg(text);
 }
 
 QString stepRefusal(const QString &from, long long deltaTenThousandths)

@@ -31,8 +31,13 @@ bool roundsWhenFormatted(const QString &text);
 // text + delta / 10000, formatted as above; nullopt when text is not a number.
 std::optional<QString> addStep(const QString &text, long long deltaTenThousandths);
 
-// A frequency command goes out only for a frequency above 0 MHz as it is sent (rounded to
-// four decimals): "..", "-.0050" or ".0000" would only confuse the distant node.
+// The highest frequency a frequency command may carry, in whole MHz: the node reads no
+// frequency above it.
+inline constexpr int kHighestFrequencyMHz = 99999;
+
+// A frequency command goes out only for a frequency above 0 MHz and at most
+// kHighestFrequencyMHz as it is sent (rounded to four decimals): "..", "-.0050", ".0000" or
+// hertz typed for megahertz ("14230000") would only confuse the distant node.
 bool isSendableFrequency(const QString &text);
 // Why no frequency command may go out for `text`; empty when one may.
 QString frequencyRefusal(const QString &text);

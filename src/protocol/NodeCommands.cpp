@@ -1,5 +1,6 @@
 #include "protocol/NodeCommands.h"
 
+#include "protocol/FrequencyText.h"
 #include "protocol/RemoteProtocol.h"
 
 #include <QRegularExpression>
@@ -12,7 +13,7 @@ namespace {
 
 // Frequencies a synthesiser can hold; anything else is a typo.
 constexpr double kLowestMHz = 0.0001;
-constexpr double kHighestMHz = 99999.0;
+constexpr double kHighestMHz = kHighestFrequencyMHz;
 constexpr double kSidebandSplitMHz = 10.0;
 
 // A command word: not glued to a letter or digit before it.

@@ -237,8 +237,8 @@ private slots:
         QVERIFY(rig.text("Text3").isEmpty());
 
         // Text that is no frequency above 0 MHz is refused: nothing sent or changed, the
-        // entry kept, the reason shown.
-        for (const char *typed : {"..", "0", "-3", "abc", "0,0"}) {
+        // entry kept, the reason shown. So is hertz typed for megahertz.
+        for (const char *typed : {"..", "0", "-3", "abc", "0,0", "14230000"}) {
             rig.setText("Text11", QLatin1String(typed));
             rig.press(cmd(69));
             QCOMPARE(rig.backend.sent().size(), 2);
@@ -281,6 +281,7 @@ private slots:
         QTest::keySequence(rig.find<QLineEdit>("Text3"), QKeySequence::Paste);
         QTest::keyClick(rig.find<QLineEdit>("Text3"), Qt::Key_Return);
         QCOMPARE(rig.backend.sent().last(), "FN7.1000" + kLineAt0907);
+        QCOMPARE(rig.text("Label4"), QStringLiteral("7.1")); // the blank is no part of it
         QTest::keyClicks(rig.find<QLineEdit>("Text11"), "7.100000");
         QTest::keyClick(rig.find<QLineEdit>("Text11"), Qt::Key_Return);
         QCOMPARE(rig.backend.sent().size(), 9);
@@ -397,6 +398,16 @@ private slots:
         QCOMPARE(rig.backend.sent().size(), 4);
         QCOMPARE(rig.text("Label4"), QStringLiteral("14.230"));
         QCOMPARE(rig.status(), QStringLiteral("Not sent: user frequency 2 is empty"));
+        // Nor does one that starts with no frequency the node can read; a stray blank before
+        // the number is no part of it.
+        rig.setText("Text8", QStringLiteral("abc"));
+        rig.press(cmd(24));
+        QCOMPARE(rig.backend.sent().size(), 4);
+        QCOMPARE(rig.text("Label4"), QStringLiteral("14.230"));
+        QVERIFY2(rig.status().contains(QLatin1String("\"abc\"")), qPrintable(rig.status()));
+        rig.setText("Text8", QStringLiteral(" 7.1"));
+        rig.press(cmd(24));
+        QCOMPARE(rig.backend.sent().last(), QStringLiteral("FN7.1"));
     }
 
     void failedSendsAreReported()
@@ -446,13 +457,19 @@ private slots:
         QVERIFY(!rig.find<QLabel>("StatusLine")->text().isEmpty());
     }
 
-    // The volume menus start a program the system has, or do nothing at all.
+    // The volume menus start a program the system has, or say that it has none.
     void windowsVolumeControlIsFound()
     {
 #ifdef Q_OS_WIN
         QVERIFY(!QStandardPaths::findExecutable(QString::fromLatin1(texts::kMixerProgram)).isEmpty());
 #else
-        QSKIP("the mixer is optional here");
+        QTemporaryDir dir;
+        FrequencyRig rig(dir.path());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()));
+        rig.trigger(QStringLiteral("Recording"));
+        qputenv("PATH", path);
+        QVERIFY2(rig.status().contains(QLatin1String(texts::kMixerProgram)), qPrintable(rig.status()));
 #endif
     }
 };
