@@ -115,6 +115,12 @@ void onSourceInfo(pa_context *, const pa_source_info *info, int eol, void *userd
     result->state.volume = info->volume.channels > 0 ? info->volume.values[0] : 0;
 }
 
+void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
+{
+    if (info && info->default_source_name)
+        *static_cast<QByteArray *>(userdata) = QByteArray(info->default_source_name);
+}
+
 void onSuccess(pa_context *, int success, void *userdata)
 {
     *static_cast<bool *>(userdata) = success != 0;
@@ -126,9 +132,16 @@ PulseMixer::PulseMixer(QByteArray sourceName, int timeoutMs) : source_(std::move
 {
 }
 
-bool PulseMixer::serverAnswers(int timeoutMs)
+bool PulseMixer::serverAnswers(int timeoutMs, QByteArray *defaultSource)
 {
-    return Connection(timeoutMs).ready();
+    Connection c(timeoutMs);
+    if (!c.ready())
+        return false;
+    if (defaultSource) {
+        defaultSource->clear();
+        c.wait(pa_context_get_server_info(c.context(), onServerInfo, defaultSource));
+    }
+    return true;
 }
 
 PulseMixer::Reply PulseMixer::askServer(int timeoutMs)
@@ -181,8 +194,10 @@ PulseMixer::PulseMixer(QByteArray sourceName, int timeoutMs)
 {
 }
 
-bool PulseMixer::serverAnswers(int)
+bool PulseMixer::serverAnswers(int, QByteArray *defaultSource)
 {
+    if (defaultSource)
+        defaultSource->clear();
     return true;
 }
 

@@ -46,18 +46,22 @@ void WaveInRecorder::askServer()
         return;
     server_ = Server::Asking;
     std::thread([link = question_] {
-        const bool up = PulseMixer::serverAnswers(kServerQuestionMs);
+        QByteArray source;
+        const bool up = PulseMixer::serverAnswers(kServerQuestionMs, &source);
         // Under the lock the recorder cannot go away; a posted answer that arrives after it
         // went is dropped with it.
         const std::lock_guard lock(link->mutex);
         if (WaveInRecorder *owner = link->owner)
-            QMetaObject::invokeMethod(owner, [owner, up] { owner->takeServerAnswer(up); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                owner, [owner, up, source] { owner->takeServerAnswer(up, source); }, Qt::QueuedConnection);
     }).detach();
 }
 
-void WaveInRecorder::takeServerAnswer(bool up)
+void WaveInRecorder::takeServerAnswer(bool up, const QByteArray &defaultSource)
 {
     server_ = up ? Server::Up : Server::Down;
+    if (up)
+        defaultSourceId_ = defaultSource;
     // The owner opens the device right away, which builds Qt's device lists.
     if (up)
         SoundServerGate::markOpen();
@@ -141,8 +145,14 @@ QAudioDevice WaveInRecorder::deviceAt(qint32 index) const
 
 QAudioDevice WaveInRecorder::selectedAudioDevice() const
 {
-    if (selectedDevice_ < 0)
+    if (selectedDevice_ < 0) {
+        // The input the operator made the default, not merely the first one listed.
+        if (!defaultSourceId_.isEmpty())
+            for (const QAudioDevice &d : QMediaDevices::audioInputs())
+                if (d.id() == defaultSourceId_)
+                    return d;
         return QMediaDevices::defaultAudioInput();
+    }
     // The list may have changed since the selection: follow the device, not the index.
     for (const QAudioDevice &d : QMediaDevices::audioInputs())
         if (d.id() == selectedId_)

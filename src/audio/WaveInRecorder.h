@@ -8,7 +8,8 @@
 // user-interface thread from the event loop. After GotData returns the buffer is queued again.
 // When no buffer is queued (the owner is slow) incoming sound is dropped.
 //
-// Devices are the QMediaDevices audio inputs, by index; -1 is the system default. On a
+// Devices are the QMediaDevices audio inputs, by index; -1 is the sound server's default
+// source (learnt when the server answers), or Qt's default input when that is not listed. On a
 // selected device the recording sources are the PulseAudio source's ports and the volume is the
 // source volume (0..65535 for 0..100 %).
 //
@@ -134,7 +135,7 @@ private:
 #else
     QAudioDevice deviceAt(qint32 index) const;
     QAudioDevice selectedAudioDevice() const;
-    void takeServerAnswer(bool up);
+    void takeServerAnswer(bool up, const QByteArray &defaultSource);
 #endif
 
     // Shared with the worker thread of a question: it hands its answer over only while the
@@ -145,6 +146,11 @@ private:
     qint32 bufferSize_ = 10240;
     qint32 selectedDevice_ = -1;
     QByteArray selectedId_;
+#ifndef _WIN32
+    // The sound server's default source as it last answered; Qt's own "default" input is only
+    // the first source it lists, whatever the server's default is.
+    QByteArray defaultSourceId_;
+#endif
     std::unique_ptr<PulseMixer> mixer_;
     MessageHook hook_;
     QPointer<QObject> notify_;

@@ -73,6 +73,7 @@ private slots:
     void cleanup();
     void recorderDeliversFullBuffersOfTheTone();
     void meterShowsTheTonePeak();
+    void recordsFromTheServersDefaultSource();
     void mixerOfTheRemapSource();
     void serverGoneAndBackResumesTheMeter();
     void nativeVoiceSurvivesTheServerGoing();
@@ -192,6 +193,38 @@ void CaptureTest::meterShowsTheTonePeak()
         QCOMPARE(meter.barRight(), 0);
         QVERIFY(!meter.oRec().IsRecording());
     }
+}
+
+void CaptureTest::recordsFromTheServersDefaultSource()
+{
+    if (!haveTestServer())
+        QSKIP("no test audio server (run through pulse-capture.sh)");
+    const auto pactl = [](const QString &args) {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("pactl ") + args});
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    // A second input, listed after rxmic, made the server's default: the meter's recorder
+    // must record from it, as the server sees it, not from the first input listed.
+    const QString module = pactl(QStringLiteral("load-module module-remap-source master=txsink.monitor source_name=zmic"));
+    QVERIFY(!module.isEmpty());
+    pactl(QStringLiteral("set-default-source zmic"));
+    const auto listed = [] {
+        for (const QAudioDevice &d : QMediaDevices::audioInputs())
+            if (d.id() == "zmic")
+                return true;
+        return false;
+    };
+    QVERIFY(waitFor(listed, 8000));
+    WaveInRecorder rec;
+    QVERIFY(serverUp(rec));
+    QVERIFY(rec.StartRecord(44100, 2));
+    const QString zmic = pactl(QStringLiteral("list short sources | awk '$2 == \"zmic\" {print $1}'"));
+    const QString used = pactl(QStringLiteral("list short source-outputs | awk '$4 == \"protocol-native.c\" {print $2}'"));
+    rec.StopRecord();
+    pactl(QStringLiteral("unload-module ") + module);
+    QCOMPARE(used, zmic);
 }
 
 void CaptureTest::mixerOfTheRemapSource()
