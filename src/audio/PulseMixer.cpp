@@ -115,10 +115,18 @@ void onSourceInfo(pa_context *, const pa_source_info *info, int eol, void *userd
     result->state.volume = info->volume.channels > 0 ? info->volume.values[0] : 0;
 }
 
+struct Defaults {
+    QByteArray *source = nullptr;
+    QByteArray *sink = nullptr;
+};
+
 void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
 {
-    if (info && info->default_source_name)
-        *static_cast<QByteArray *>(userdata) = QByteArray(info->default_source_name);
+    const auto *defaults = static_cast<const Defaults *>(userdata);
+    if (info && info->default_source_name && defaults->source)
+        *defaults->source = QByteArray(info->default_source_name);
+    if (info && info->default_sink_name && defaults->sink)
+        *defaults->sink = QByteArray(info->default_sink_name);
 }
 
 void onSuccess(pa_context *, int success, void *userdata)
@@ -132,14 +140,18 @@ PulseMixer::PulseMixer(QByteArray sourceName, int timeoutMs) : source_(std::move
 {
 }
 
-bool PulseMixer::serverAnswers(int timeoutMs, QByteArray *defaultSource)
+bool PulseMixer::serverAnswers(int timeoutMs, QByteArray *defaultSource, QByteArray *defaultSink)
 {
+    if (defaultSource)
+        defaultSource->clear();
+    if (defaultSink)
+        defaultSink->clear();
     Connection c(timeoutMs);
     if (!c.ready())
         return false;
-    if (defaultSource) {
-        defaultSource->clear();
-        c.wait(pa_context_get_server_info(c.context(), onServerInfo, defaultSource));
+    if (defaultSource || defaultSink) {
+        Defaults defaults{defaultSource, defaultSink};
+        c.wait(pa_context_get_server_info(c.context(), onServerInfo, &defaults));
     }
     return true;
 }
@@ -194,10 +206,12 @@ PulseMixer::PulseMixer(QByteArray sourceName, int timeoutMs)
 {
 }
 
-bool PulseMixer::serverAnswers(int, QByteArray *defaultSource)
+bool PulseMixer::serverAnswers(int, QByteArray *defaultSource, QByteArray *defaultSink)
 {
     if (defaultSource)
         defaultSource->clear();
+    if (defaultSink)
+        defaultSink->clear();
     return true;
 }
 

@@ -37,9 +37,9 @@ public:
 
     // True when a sound server takes a connection within `timeoutMs` (always true where there
     // is no PulseAudio). Blocks its caller that long at most: ask from a worker thread.
-    // `defaultSource`, when given, receives the name of the server's default source (empty when
-    // the server did not say in time).
-    static bool serverAnswers(int timeoutMs, QByteArray *defaultSource = nullptr);
+    // `defaultSource` and `defaultSink`, when given, receive the names of the server's default
+    // source and sink (empty when the server did not say in time).
+    static bool serverAnswers(int timeoutMs, QByteArray *defaultSource = nullptr, QByteArray *defaultSink = nullptr);
     // The same question, telling a server that is absent (refused at once) from one that took
     // the connection and then said nothing in time (hung). Blocks as long at most.
     enum class Reply { Up, Absent, Silent };

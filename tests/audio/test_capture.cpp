@@ -73,7 +73,7 @@ private slots:
     void cleanup();
     void recorderDeliversFullBuffersOfTheTone();
     void meterShowsTheTonePeak();
-    void recordsFromTheServersDefaultSource();
+    void opensTheServersDefaultDevices();
     void mixerOfTheRemapSource();
     void serverGoneAndBackResumesTheMeter();
     void nativeVoiceSurvivesTheServerGoing();
@@ -195,7 +195,7 @@ void CaptureTest::meterShowsTheTonePeak()
     }
 }
 
-void CaptureTest::recordsFromTheServersDefaultSource()
+void CaptureTest::opensTheServersDefaultDevices()
 {
     if (!haveTestServer())
         QSKIP("no test audio server (run through pulse-capture.sh)");
@@ -205,26 +205,60 @@ void CaptureTest::recordsFromTheServersDefaultSource()
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
-    // A second input, listed after rxmic, made the server's default: the meter's recorder
-    // must record from it, as the server sees it, not from the first input listed.
+    // A second input and a second output, listed after rxmic and txsink, made the server's
+    // defaults: the meter's recorder and the native link's voice without a device named must
+    // use them, as the server sees it, not the first device listed.
     const QString module = pactl(QStringLiteral("load-module module-remap-source master=txsink.monitor source_name=zmic"));
     QVERIFY(!module.isEmpty());
+    const QString sinkModule = pactl(QStringLiteral("load-module module-null-sink sink_name=zsink"));
+    QVERIFY(!sinkModule.isEmpty());
     pactl(QStringLiteral("set-default-source zmic"));
+    pactl(QStringLiteral("set-default-sink zsink"));
     const auto listed = [] {
+        bool input = false;
+        bool output = false;
         for (const QAudioDevice &d : QMediaDevices::audioInputs())
-            if (d.id() == "zmic")
-                return true;
-        return false;
+            input = input || d.id() == "zmic";
+        for (const QAudioDevice &d : QMediaDevices::audioOutputs())
+            output = output || d.id() == "zsink";
+        return input && output;
     };
     QVERIFY(waitFor(listed, 8000));
+    // Where our streams are: the device indexes, one a line.
+    const auto ours = [&](const char *streams) {
+        return pactl(QStringLiteral("list short %1 | awk '$4 == \"protocol-native.c\" {print $2}' | sort -u")
+                         .arg(QLatin1String(streams)));
+    };
+    const QString zmic = pactl(QStringLiteral("list short sources | awk '$2 == \"zmic\" {print $1}'"));
+    const QString zsink = pactl(QStringLiteral("list short sinks | awk '$2 == \"zsink\" {print $1}'"));
     WaveInRecorder rec;
     QVERIFY(serverUp(rec));
     QVERIFY(rec.StartRecord(44100, 2));
-    const QString zmic = pactl(QStringLiteral("list short sources | awk '$2 == \"zmic\" {print $1}'"));
-    const QString used = pactl(QStringLiteral("list short source-outputs | awk '$4 == \"protocol-native.c\" {print $2}'"));
+    const QString used = ours("source-outputs");
     rec.StopRecord();
+    QString voiceIn = zmic;
+    QString voiceOut = zsink;
+#ifdef TAVRIN_TEST_NATIVE_VOICE
+    {
+        VoiceCapture capture({}, {}, [](const float *, int) {}, [](const QString &) {});
+        VoicePlayback playback({}, [](const QString &) {});
+        capture.start();
+        const std::vector<float> voice(160, 0.1f);
+        waitFor(
+            [&] {
+                playback.write(voice.data(), int(voice.size()));
+                voiceIn = ours("source-outputs");
+                voiceOut = ours("sink-inputs");
+                return !voiceIn.isEmpty() && !voiceOut.isEmpty();
+            },
+            8000);
+    }
+#endif
     pactl(QStringLiteral("unload-module ") + module);
+    pactl(QStringLiteral("unload-module ") + sinkModule);
     QCOMPARE(used, zmic);
+    QCOMPARE(voiceIn, zmic);
+    QCOMPARE(voiceOut, zsink);
 }
 
 void CaptureTest::mixerOfTheRemapSource()

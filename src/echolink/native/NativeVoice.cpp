@@ -1,5 +1,7 @@
 #include "echolink/native/NativeVoice.h"
 
+#include "audio/PulseMixer.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -9,21 +11,70 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace tavrin {
+
+struct DefaultDeviceQuestion {
+    std::mutex mutex;
+    QObject *owner = nullptr; // cleared under the lock when the owner goes
+};
 
 namespace {
 
 constexpr char kNoDevice[] = "none";
 constexpr int kTestChunkMs = 20;
+constexpr int kServerQuestionMs = 2000;
 
-QAudioDevice findDevice(const QString &id, bool input)
+std::shared_ptr<DefaultDeviceQuestion> newQuestion(QObject *owner)
+{
+    auto question = std::make_shared<DefaultDeviceQuestion>();
+    question->owner = owner;
+    return question;
+}
+
+void forgetOwner(const std::shared_ptr<DefaultDeviceQuestion> &question)
+{
+    const std::lock_guard lock(question->mutex);
+    question->owner = nullptr;
+}
+
+// Asks the sound server for its default source (input) or sink on a worker thread, with a
+// deadline. `answer` gets the device's id (empty when the server did not say) on the owner's
+// thread, and never once the owner has gone.
+void askServerDefault(const std::shared_ptr<DefaultDeviceQuestion> &question, bool input,
+                      std::function<void(const QByteArray &id)> answer)
+{
+    std::thread([question, input, answer = std::move(answer)] {
+        QByteArray source;
+        QByteArray sink;
+        const bool up = PulseMixer::serverAnswers(kServerQuestionMs, input ? &source : nullptr,
+                                                  input ? nullptr : &sink);
+        const QByteArray id = up ? (input ? source : sink) : QByteArray();
+        // Under the lock the owner cannot go away; a posted answer that arrives after it went
+        // is dropped with it.
+        const std::lock_guard lock(question->mutex);
+        if (QObject *owner = question->owner)
+            QMetaObject::invokeMethod(owner, [answer, id] { answer(id); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+// `serverDefault`: the sound server's default device, used for an empty id when Qt lists it.
+QAudioDevice findDevice(const QString &id, bool input, const QByteArray &serverDefault = {})
 {
     if (id == QLatin1String(kNoDevice))
         return {};
     const QList<QAudioDevice> devices = input ? QMediaDevices::audioInputs() : QMediaDevices::audioOutputs();
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        // Qt's own default is only the first device it lists, whatever the server's default is.
+        for (const QAudioDevice &device : devices) {
+            if (!serverDefault.isEmpty() && device.id() == serverDefault)
+                return device;
+        }
         return input ? QMediaDevices::defaultAudioInput() : QMediaDevices::defaultAudioOutput();
+    }
     const QByteArray wanted = id.toUtf8();
     for (const QAudioDevice &device : devices) {
         if (device.id() == wanted)
@@ -101,7 +152,7 @@ void Resampler::process(const float *in, int count, std::vector<float> &out)
 VoiceCapture::VoiceCapture(QString deviceId, TestAudioInput testInput, SampleSink sink,
                            StatusSink status, QObject *parent)
     : QObject(parent), deviceId_(std::move(deviceId)), testInput_(std::move(testInput)),
-      sink_(std::move(sink)), status_(std::move(status))
+      sink_(std::move(sink)), status_(std::move(status)), question_(newQuestion(this))
 {
     testTimer_.setInterval(kTestChunkMs);
     connect(&testTimer_, &QTimer::timeout, this, &VoiceCapture::pullTestInput);
@@ -109,6 +160,7 @@ VoiceCapture::VoiceCapture(QString deviceId, TestAudioInput testInput, SampleSin
 
 VoiceCapture::~VoiceCapture()
 {
+    forgetOwner(question_);
     stop();
 }
 
@@ -124,7 +176,22 @@ void VoiceCapture::start()
     }
     if (lost_)
         return;
-    const QAudioDevice device = findDevice(deviceId_, true);
+    if (deviceId_.isEmpty()) {
+        // Asked afresh at every start: the operator may have changed the default since.
+        waiting_ = true;
+        askServerDefault(question_, true, [this](const QByteArray &id) {
+            // The first answer opens; a later one, or one after stop(), has nothing to do.
+            if (std::exchange(waiting_, false) && running_ && !source_ && !lost_)
+                open(id);
+        });
+        return;
+    }
+    open({});
+}
+
+void VoiceCapture::open(const QByteArray &serverDefault)
+{
+    const QAudioDevice device = findDevice(deviceId_, true, serverDefault);
     if (device.isNull()) {
         if (!warned_ && deviceId_ != QLatin1String(kNoDevice))
             status_(QStringLiteral("No audio input: the link carries no voice from here"));
@@ -170,6 +237,7 @@ void VoiceCapture::onSourceStateChanged()
 void VoiceCapture::stop()
 {
     running_ = false;
+    waiting_ = false;
     testTimer_.stop();
     if (source_) {
         if (io_)
@@ -228,12 +296,13 @@ void VoiceCapture::deliver(const float *samples, int count)
 }
 
 VoicePlayback::VoicePlayback(QString deviceId, StatusSink status, QObject *parent)
-    : QObject(parent), deviceId_(std::move(deviceId)), status_(std::move(status))
+    : QObject(parent), deviceId_(std::move(deviceId)), status_(std::move(status)), question_(newQuestion(this))
 {
 }
 
 VoicePlayback::~VoicePlayback()
 {
+    forgetOwner(question_);
     stop();
 }
 
@@ -243,7 +312,22 @@ bool VoicePlayback::open()
         return true;
     if (failed_)
         return false;
-    const QAudioDevice device = findDevice(deviceId_, false);
+    if (deviceId_.isEmpty() && !answered_) {
+        // Asked when the output opens: the operator may have changed the default since.
+        if (!asking_) {
+            asking_ = true;
+            askServerDefault(question_, false, [this](const QByteArray &id) {
+                asking_ = false;
+                answered_ = true;
+                serverDefault_ = id;
+                const std::vector<float> held = std::exchange(held_, {});
+                if (!held.empty())
+                    write(held.data(), static_cast<int>(held.size()));
+            });
+        }
+        return false;
+    }
+    const QAudioDevice device = findDevice(deviceId_, false, serverDefault_);
     if (device.isNull()) {
         failed_ = true;
         if (deviceId_ != QLatin1String(kNoDevice))
@@ -276,8 +360,13 @@ bool VoicePlayback::open()
 
 void VoicePlayback::write(const float *samples, int count)
 {
-    if (count <= 0 || !open())
+    if (count <= 0)
         return;
+    if (!open()) {
+        if (asking_)
+            hold(samples, count);
+        return;
+    }
     if (!io_ || (sink_->state() == QAudio::StoppedState && sink_->error() != QAudio::NoError)) {
         // The server went away (Qt has deleted the writer): say so once. The output stays
         // closed until the link starts again, as the input does.
@@ -298,8 +387,20 @@ void VoicePlayback::write(const float *samples, int count)
     io_->write(pcm);
 }
 
+void VoicePlayback::hold(const float *samples, int count)
+{
+    held_.insert(held_.end(), samples, samples + count);
+    // A second at most: a server slow to answer costs the oldest voice, not memory.
+    const std::size_t most = kLinkSampleRate;
+    if (held_.size() > most)
+        held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(most));
+}
+
 void VoicePlayback::stop()
 {
+    // The next opening asks the server again.
+    answered_ = false;
+    held_.clear();
     if (sink_) {
         sink_->stop();
         sink_.reset();

@@ -6,7 +6,12 @@
 // A missing or failing sound device is not an error of the link: capture and playback are
 // then simply absent and say so once through their status callback.
 //
-// Thread: user-interface thread.
+// With no device named, capture and playback use the sound server's default source and sink
+// (Qt's own default is merely the first device it lists). They ask the server each time they
+// open, on a worker thread with a deadline, and open once it has answered; Qt's default stands
+// in when the server does not say or names a device Qt does not list.
+//
+// Thread: user-interface thread (a question to the server runs on a worker thread of its own).
 
 #include <QByteArray>
 #include <QObject>
@@ -25,6 +30,9 @@ class QIODevice;
 namespace tavrin {
 
 inline constexpr int kLinkSampleRate = 8000;
+
+// A question to the sound server out on a worker thread (see the .cpp).
+struct DefaultDeviceQuestion;
 
 // Changes the sample rate of a stream given block by block: a moving average against
 // aliasing when going down, then linear interpolation.
@@ -56,7 +64,7 @@ public:
     using SampleSink = std::function<void(const float *samples, int count)>;
     using StatusSink = std::function<void(const QString &text)>;
 
-    // deviceId: QAudioDevice id; empty: the default input; "none": no capture.
+    // deviceId: QAudioDevice id; empty: the sound server's default input; "none": no capture.
     VoiceCapture(QString deviceId, TestAudioInput testInput, SampleSink sink, StatusSink status,
                  QObject *parent = nullptr);
     ~VoiceCapture() override;
@@ -66,6 +74,7 @@ public:
     bool isRunning() const { return running_; }
 
 private:
+    void open(const QByteArray &serverDefault);
     void readDevice();
     void onSourceStateChanged();
     void pullTestInput();
@@ -78,6 +87,8 @@ private:
     bool running_ = false;
     bool warned_ = false;
     bool lost_ = false; // the server went away while capturing
+    bool waiting_ = false; // started, opens once the server has named its default source
+    std::shared_ptr<DefaultDeviceQuestion> question_;
     std::unique_ptr<QAudioSource> source_;
     // Qt deletes the device's reader when the sound server goes away.
     QPointer<QIODevice> io_;
@@ -96,7 +107,7 @@ class VoicePlayback : public QObject {
 public:
     using StatusSink = std::function<void(const QString &text)>;
 
-    // deviceId: QAudioDevice id; empty: the default output; "none": no playback.
+    // deviceId: QAudioDevice id; empty: the sound server's default output; "none": no playback.
     VoicePlayback(QString deviceId, StatusSink status, QObject *parent = nullptr);
     ~VoicePlayback() override;
 
@@ -106,10 +117,18 @@ public:
 
 private:
     bool open();
+    void hold(const float *samples, int count);
 
     QString deviceId_;
     StatusSink status_;
     bool failed_ = false;
+    // Asking the server for its default sink: voice that arrives meanwhile is held (bounded)
+    // and played once the output is open.
+    bool asking_ = false;
+    bool answered_ = false;
+    QByteArray serverDefault_;
+    std::vector<float> held_;
+    std::shared_ptr<DefaultDeviceQuestion> question_;
     std::unique_ptr<QAudioSink> sink_;
     // Qt deletes the device's writer when the sound server goes away.
     QPointer<QIODevice> io_;
