@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString shown = displayText(stamped);
     (void)needsOwnParagraph(shown);
     // The log's cutting and pieces never break a character that the clean-up left whole.
-    if (hasLoneSurrogate(forLog(shown)))
+    if (hasLoneSurrogate(forLog(shown)) || hasLoneSurrogate(forLog(line)))
         std::abort();
     qsizetype run = qsizetype(size % 3000);
     if (hasLoneSurrogate(inLogPieces(shown, run)))
