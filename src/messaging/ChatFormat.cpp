@@ -201,17 +201,21 @@ QString inLogPieces(const QString &text, qsizetype &run)
     }
     QString out;
     out.reserve(text.size() + text.size() / kLogPieceLength + 1);
+    QChar previous;
     for (const QChar ch : text) {
         const bool lineEnd = ch == QLatin1Char('\n') || ch == QLatin1Char('\r');
+        // Never between the halves of a surrogate pair: each half alone is no character.
+        const bool secondHalf = ch.isLowSurrogate() && previous.isHighSurrogate();
         if (lineEnd) {
             run = 0;
-        } else if (run >= kLogPieceLength) {
+        } else if (run >= kLogPieceLength && !secondHalf) {
             out += QLatin1Char('\n');
             run = 0;
         }
         if (!lineEnd)
             ++run;
         out += ch;
+        previous = ch;
     }
     return out;
 }

@@ -104,6 +104,9 @@ private slots:
         const QString fromBytes = QString::fromUtf8(QByteArray("ok \xC3\x28 \xFF end"));
         QVERIFY(displayText(fromBytes).startsWith(QLatin1String("ok ")));
         QVERIFY(displayText(fromBytes).endsWith(QLatin1String(" end")));
+        // A long line's pieces break after a character made of a surrogate pair, not inside it.
+        const QString atBreak = QString(kLogPieceLength - 1, QLatin1Char('a')) + pair + QLatin1Char('b');
+        QCOMPARE(inLogPieces(atBreak), atBreak.left(kLogPieceLength + 1) + QStringLiteral("\nb"));
     }
 
     void emoticonTable()
